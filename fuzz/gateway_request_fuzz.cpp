@@ -1,9 +1,10 @@
 // Reads arbitrary bytes as the gateway reads what a caller sends: the first
 // line is a request target and the rest its body, routed with each method
-// (the router parses the target, token, path and query parameters and
-// body, and hands out calls it never makes here); the same bytes are read
-// as a token file and a bearer header, and as the body of every action and
-// request that takes JSON.
+// (the router parses the target, token, path and query parameters, the
+// filters of users and streams, a stream's Last-Event-ID and the body, and
+// hands out calls it never makes here); the same bytes are read as a token
+// file, a bearer header and a stream id, and as the body of every action
+// and request that takes JSON.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,12 +13,16 @@
 #include "JsonInput.h"
 #include "QuietDiagnostics.h"
 #include "RequestJson.h"
+#include "MirrorFeed.h"
 #include "Router.h"
 
 namespace {
 
 zelgw::Metrics g_metrics;
-zelgw::Backend g_backend("inproc://fuzz-nobody", g_metrics);
+zelgw::StreamHub g_hub;
+// Never started: the routes read their input, then find it not ready.
+zelgw::MirrorFeed g_mirror("inproc://fuzz-nobody", g_hub, 1000);
+zelgw::Backend g_backend("inproc://fuzz-nobody", g_metrics, g_mirror);
 zelgw::Tokens g_tokens = [] {
   zelgw::Tokens tokens;
   tokens.Parse("fuzz-token-0123456789 control 42\n", nullptr);
@@ -26,9 +31,11 @@ zelgw::Tokens g_tokens = [] {
 const zelgw::Router g_router(g_backend, g_metrics, &g_tokens, zelgw::RouterOptions());
 
 void Route(const std::string& target, const std::string& body) {
+  const std::string lastId = body.substr(0, body.find('\n'));
   for (const auto method : {zelgw::http::verb::get, zelgw::http::verb::post, zelgw::http::verb::delete_}) {
     zelgw::Request request(method, target, 11);
     request.set(zelgw::http::field::authorization, "Bearer fuzz-token-0123456789");
+    if (lastId.find_first_of(std::string("\r\0", 2)) == std::string::npos) request.set("Last-Event-ID", lastId);
     request.set(zelgw::http::field::content_type, "application/json");
     request.body() = body;
     (void)g_router.Route(request);
@@ -66,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tokens.Parse(bytes, nullptr);
   std::string token;
   zelgw::BearerToken(bytes, token);
+  zelgw::StreamId id;
+  if (zelgw::StreamId::Parse(target, id) && zelgw::StreamId::Parse(id.ToString(), id) && id.ToString() != target)
+    __builtin_trap();
   ReadBodies(body);
   return 0;
 }
