@@ -3,13 +3,14 @@
 // (the router parses the target, token, path and query parameters, the
 // filters of users and streams, a stream's Last-Event-ID and the body, and
 // hands out calls it never makes here); the same bytes are read as a token
-// file, a bearer header and a stream id, and as the body of every action
+// file, a bearer header, an Accept-Encoding value and a stream id, and as the body of every action
 // and request that takes JSON.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "ActionJson.h"
+#include "Compression.h"
 #include "JsonInput.h"
 #include "QuietDiagnostics.h"
 #include "RequestJson.h"
@@ -32,7 +33,8 @@ const zelgw::Router g_router(g_backend, g_metrics, &g_tokens, zelgw::RouterOptio
 
 void Route(const std::string& target, const std::string& body) {
   const std::string lastId = body.substr(0, body.find('\n'));
-  for (const auto method : {zelgw::http::verb::get, zelgw::http::verb::post, zelgw::http::verb::delete_}) {
+  for (const auto method :
+       {zelgw::http::verb::get, zelgw::http::verb::head, zelgw::http::verb::post, zelgw::http::verb::delete_}) {
     zelgw::Request request(method, target, 11);
     request.set(zelgw::http::field::authorization, "Bearer fuzz-token-0123456789");
     if (lastId.find_first_of(std::string("\r\0", 2)) == std::string::npos) request.set("Last-Event-ID", lastId);
@@ -73,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tokens.Parse(bytes, nullptr);
   std::string token;
   zelgw::BearerToken(bytes, token);
+  (void)zelgw::AcceptsGzip(bytes);
   zelgw::StreamId id;
   if (zelgw::StreamId::Parse(target, id) && zelgw::StreamId::Parse(id.ToString(), id) && id.ToString() != target)
     __builtin_trap();
